@@ -91,6 +91,97 @@ TEST_F(ClusterTest, AConnectionCanBeCutAtEveryByte) {
   expect_sound_and_close(file);
 }
 
+// ---- Messages
+
+// Tries to open a file and expects the number and a part of the reason.
+void expect_refused(const std::string& address, int number, const std::string& part) {
+  EXPECT_EQ(error_of(ISOPEN(address.c_str(), kSharedMode)), number) << address;
+  EXPECT_NE(std::string(isreason()).find(part), std::string::npos) << address << ": " << isreason();
+  EXPECT_EQ(std::string(isreason()).find("secret"), std::string::npos) << isreason();
+}
+
+TEST_F(ClusterTest, AddressesThatLeadNowhereAreTold) {
+  const std::string server = line->address(database);
+  const std::string none = "an address is postgresql://HOSTS/DATABASE/SCHEMA";
+  const std::string password = "a password has no place in an address";
+  const std::tuple<std::string, int, std::string> rows[] = {
+      {"postgresql://no.such.host.invalid/shop/main/F", kIsServer,
+       "no.such.host.invalid, database shop, schema main: could not translate host name"},
+      {"postgresql://%2Fnowhere/shop/main/F", kIsServer, "/nowhere, database shop, schema main: "},
+      {line->address("no_such") + "/main/F", kIsServer, "database \"no_such\" does not exist"},
+      {server + "/main/F?user=nobody_known", kIsServer, "role \"nobody_known\" does not exist"},
+      {server + "/main/F?colour=red", kIsServer, "invalid URI query parameter: \"colour\""},
+      {server + "/main/F?durability=some", kIsBadArgument, "durability has no such value"},
+      {server + "/main/F?read_ahead=-1", kIsBadArgument, "read_ahead has no such value"},
+      {server + "/main/F?password=secret", kIsBadArgument, password},
+      {"postgresql://anna:secret@host/shop/main/F", kIsBadArgument, password},
+      {server, kIsBadArgument, none},
+      {server + "/main", kIsBadArgument, none},
+      {server + "/main/sub/F", kIsBadArgument, none},
+      {server + "//F", kIsBadArgument, none},
+      {server + "/main/%4", kIsBadArgument, "a % stands before"},
+      {server + "/main/F", ENOENT, ""},
+      {server + "/main/%FF", ENOENT, ""},
+  };
+  for (const auto& [address, number, part] : rows)
+    expect_refused(address, number, part);
+}
+
+TEST_F(ClusterTest, RefusalsOfTheServerAreToldInItsWords) {
+  const int file = build(kSharedMode);
+  play(file, "w1x");
+  ASSERT_EQ(ISCLOSE(file), 0);
+  SqlSession sql(shared_server().address(database));
+  sql.run("CREATE ROLE guest LOGIN");
+  const std::string guest = cluster_join(address("schema?user=guest"), "file");
+  expect_refused(guest, EACCES, "permission denied for schema schema");
+  sql.run(
+      "GRANT USAGE ON SCHEMA schema TO guest; GRANT SELECT ON ALL TABLES IN SCHEMA schema TO guest");
+  expect_refused(guest, EACCES, "permission denied for table marigold_sessions");
+  const int reading = ISOPEN(guest.c_str(), kIsInput | kIsReadOnly | kIsManualLock);
+  play(reading, "e1=1x w2=101");
+  EXPECT_EQ(ISCLOSE(reading), 0);
+  sql.run("GRANT INSERT, UPDATE, DELETE ON schema.marigold_sessions TO guest");
+  const int writing = ISOPEN(guest.c_str(), kSharedMode);
+  play(writing, "e1=1x w2=13");
+  EXPECT_NE(std::string(isreason()).find("schema schema: permission denied for"),
+            std::string::npos);
+  EXPECT_EQ(ISCLOSE(writing), 0);
+  EXPECT_EQ(error_of(ISBUILD(cluster_join(address("other?user=guest"), "file").c_str(), 8, kPrimary,
+                             kSharedMode)),
+            EACCES);
+  sql.run("UPDATE schema.marigold_format SET version = 2");
+  expect_refused(at("file"), kIsBadFile,
+                 "made by version 2 of the engine, this one knows version 1");
+  sql.run(
+      "REVOKE ALL ON SCHEMA schema FROM guest; REVOKE ALL ON ALL TABLES IN SCHEMA schema FROM guest; DROP ROLE guest");
+}
+
+TEST_F(ClusterTest, NamesAreNeverSql) {
+  for (const char* const name : {"a'b", "a\"b", "x'); DROP TABLE y; --",
+                                 "K\xC3\xBC"
+                                 "nde",
+                                 "$1", "\\", "%41", "a/b", "a?b", " "}) {
+    test_in_cluster(address("plain"));
+    EXPECT_EQ(cluster_file_name(at(name)), name);
+    const int file = ISBUILD(at(name).c_str(), 8, kPrimary, kSharedMode);
+    EXPECT_GE(file, 0) << name << ": " << isreason();
+    play(file, "w1x e1=1x d1");
+    EXPECT_EQ(ISCLOSE(file), 0);
+  }
+  std::vector<std::string> files;
+  EXPECT_EQ(islist(address("plain"), files), 0);
+  EXPECT_EQ(files.size(), 10U);
+  // The schema's name as well.
+  test_in_cluster(address("a%22%3B%27%C3%BC"));
+  const int file = build(kSharedMode);
+  play(file, "w1x");
+  EXPECT_EQ(ISCLOSE(file), 0);
+  EXPECT_EQ(SqlSession(shared_server().address(database))
+                .run("SELECT count(*) FROM \"a\"\";'\xC3\xBC\".f1"),
+            "1");
+}
+
 // ---- Counters: records whose increments are counted beside the server
 
 constexpr int kCounters = 5;
@@ -219,6 +310,102 @@ void count_during(const std::function<void()>& event) {
   tally->enough = true;
   expect_done(workers);
   EXPECT_EQ(sum_of_counters(), Tally::sum(tally->done));
+}
+
+// A lock that is lost together with the connection, while somebody else uses the record.
+TEST_F(ClusterTest, ALostLockIsNeverSilent) {
+  const int file = build(kSharedMode);
+  play(file, "w1x w2y");
+  test_in_cluster(shared_server().address(database) + "/schema");  // the other one's
+  const int other = ISOPEN(at("file").c_str(), kSharedMode);
+  const auto lose_after = [&](const std::string& own, const std::string& others) {
+    play(file, own);
+    line->cut_all();
+    sleep_us(50'000);  // until the server has noticed
+    play(other, others);
+  };
+  lose_after("E1=1x", "e2=2y");
+  play(file, "e1=1x");  // nobody has touched it
+  play(other, "E1=107");
+  lose_after("r E1=1x", "E1=1x");
+  play(file, "w3x=121 e2=121");
+  EXPECT_NE(std::string(isreason()).find("locked or changed a record"), std::string::npos);
+  play(file, "r e2=2y w3x");
+  play(other, "r");
+  lose_after("E1=1x", "d1 w1z");
+  play(file, "e2=121 r E1=1z");
+  lose_after("e1=1z", "E2=2y d2 r");
+  play(file, "e1=1z");
+  EXPECT_EQ(ISCLOSE(other), 0);
+  line->cut_all();
+  sleep_us(50'000);
+  const int alone = ISOPEN(at("file").c_str(), kExclusiveMode);
+  EXPECT_GE(alone, 0) << iserrno;
+  play(file, "e1=121");
+  EXPECT_NE(std::string(isreason()).find("taken the file for itself"), std::string::npos);
+  EXPECT_EQ(error_of(ISCLOSE(file)), kIsLockLost);
+  EXPECT_EQ(ISCLOSE(alone), 0);
+}
+
+// The server's log of changes is written some time after they are done; what it has not written is
+// lost with the machine.
+TEST_F(ClusterTest, ChangesThatTheServerLosesAreNeverSilent) {
+  DatabaseServer server({.settings = "wal_writer_delay = 10s\nmax_connections = 20\n"});
+  test_in_cluster(server.address() + "/schema");
+  const int file = build(kSharedMode);
+  play(file, "w1x w2y");
+  ASSERT_EQ(ISFLUSH(file), 0);
+  play(file, "w3z");
+  server.kill();
+  server.start();
+  play(file, "e1=122 w4a=122");
+  EXPECT_NE(std::string(isreason()).find("without changes that had been done"), std::string::npos);
+  EXPECT_EQ(error_of(ISCLOSE(file)), kIsChangesLost);
+  const int again = ISOPEN(at("file").c_str(), kSharedMode);
+  play(again, "f=1x n=2y n=110 w3z");
+  ASSERT_EQ(ISFLUSH(again), 0);
+  server.kill();
+  server.start();
+  play(again, "e3=3z");
+  EXPECT_EQ(ISCLOSE(again), 0);
+  test_in_cluster(server.address() + "/schema?reconnect=1");
+  const int patient = ISOPEN(at("file").c_str(), kSharedMode);
+  server.stop();
+  play(patient, "e1=120");
+  EXPECT_NE(std::string(isreason()).find("there was none to be had for 1 s"), std::string::npos);
+  server.start();
+  play(patient, "e1=1x");
+  EXPECT_EQ(ISCLOSE(patient), 0);
+  server.allow("local all all password\n");
+  expect_refused(server.address() + "/schema/file?user=postgres&reconnect=2", kIsServer,
+                 "no password supplied");
+}
+
+TEST_F(ClusterTest, AFullDiskOfTheServerLosesNothing) {
+  DatabaseServer server({.settings = "max_connections = 20\n", .disk = 120});
+  if (!server.has_small_disk()) GTEST_SKIP() << "no small disk can be mounted here";
+  test_in_cluster(server.address() + "/schema?reconnect=2");
+  const int file = build(kSharedMode);
+  play(file, "w1x w2y");
+  ASSERT_EQ(ISFLUSH(file), 0);
+  server.fill_disk();
+  int last = 2;
+  while (ISWRITE(file, record(last + 1).data()) == 0)
+    ++last;
+  EXPECT_TRUE(iserrno == ENOSPC || iserrno == kIsServer || iserrno == kIsChangesLost) << iserrno;
+  EXPECT_NE(std::string(isreason()).find("database postgres, schema schema: "), std::string::npos);
+  std::printf("[ full   ] %d records, then %d: %s\n", last, iserrno, isreason());
+  server.free_disk();
+  if (!server.is_running()) server.start();
+  if (error_of(ISCLOSE(file)) == 0) {
+    const int again = ISOPEN(at("file").c_str(), kSharedMode);
+    EXPECT_GE(iscount(again), last) << iserrno << isreason();
+    EXPECT_EQ(ISCLOSE(again), 0);
+  }
+  const int again = ISOPEN(at("file").c_str(), kSharedMode);
+  ASSERT_GE(again, 0) << iserrno << isreason();
+  play(again, "e1=1x e2=2y w-1x");
+  expect_sound_and_close(again);
 }
 
 TEST_F(ClusterTest, ClientsWaitForAServerThatIsStartedAgain) {
