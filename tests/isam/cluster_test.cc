@@ -187,6 +187,10 @@ TEST_F(ClusterTest, FilesChangeTheirNamesTogether) {
   };
   EXPECT_EQ(run_child(expect_locked), 0);
   EXPECT_EQ(ISCLOSE(file), 0);
+  const IsExchange missing[] = {{Kind::kRemove, at("file")},
+                                {Kind::kRename, at("none"), at("fresh")}};
+  EXPECT_EQ(error_of(isexchange(missing)), ENOENT);
+  EXPECT_NE(std::string(isreason()).find("there is no file none"), std::string::npos);
   EXPECT_EQ(error_of(isexchange(steps)), 0) << isreason();
   EXPECT_EQ(ISCLOSE(fresh), 0);
   std::vector<std::string> names;
@@ -256,6 +260,8 @@ TEST_F(ClusterTest, AddressesThatLeadNowhereAreTold) {
       {server + "/main/F?durability=some", kIsBadArgument, "durability has no such value"},
       {server + "/main/F?read_ahead=-1", kIsBadArgument, "read_ahead has no such value"},
       {server + "/main/F?password=secret", kIsBadArgument, password},
+      {server + "/main/F?p%61ssword=secret", kIsBadArgument, password},
+      {server + "/main/F?sslpassword=secret", kIsBadArgument, password},
       {"postgresql://anna:secret@host/shop/main/F", kIsBadArgument, password},
       {server, kIsBadArgument, none},
       {server + "/main", kIsBadArgument, none},
@@ -314,6 +320,27 @@ TEST_F(ClusterTest, AChangeIsDoneWhenItIsCommitted) {
   EXPECT_NE(std::string(isreason()).find("not at this hour"), std::string::npos);
   play(file, "e1=1x");
   EXPECT_EQ(ISCLOSE(file), 0);
+}
+
+// Everybody with the right can write anything into a table.
+TEST_F(ClusterTest, ARecordOfAnotherLengthIsDamage) {
+  const int built = build();
+  play(built, "w1x w2y w3z");
+  ASSERT_EQ(ISCLOSE(built), 0);
+  SqlSession sql(shared_server().address(database));
+  for (const char* const other : {"record || repeat('a', 100000)::bytea", "'\\x00'", "''"}) {
+    sql.run(std::string("UPDATE schema.f1 SET record = ") + other + " WHERE k1 = '\\x80000002'");
+    const int shared = ISOPEN(at("file").c_str(), kSharedMode);
+    play(shared, "e2=105 E2=105 f=1x n=105 l=3z p=105 e1=1x");
+    const int second = ISOPEN(at("file").c_str(), kSharedMode);
+    play(second, "E1=1x");
+    EXPECT_EQ(ISCLOSE(second), 0);
+    EXPECT_EQ(ISCLOSE(shared), 0);
+    const int alone = ISOPEN(at("file").c_str(), kExclusiveMode);
+    play(alone, "f=1x n=105");
+    EXPECT_NE(std::string(isreason()).find("wrong length"), std::string::npos);
+    EXPECT_EQ(ISCLOSE(alone), 0);
+  }
 }
 
 TEST_F(ClusterTest, NamesAreNeverSql) {
