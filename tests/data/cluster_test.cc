@@ -38,7 +38,14 @@ TEST(DataPathTest, NamesGoIntoAddresses) {
             "postgresql://u:secret@db1,db2/shop/class_4/K%C3%BCHL$.ver?sslmode=require");
   EXPECT_EQ(data_path_directory(path),
             "postgresql://u:secret@db1,db2/shop/class_4?sslmode=require");
-  EXPECT_EQ(data_path_shown(path).find("secret"), std::string::npos);
+  for (const std::string& address :
+       {path, std::string("postgresql://u:a?secret@db1/shop/class"),
+        std::string("postgresql://u:a/secret@db1/shop/class"),
+        std::string("postgresql://db1/shop/class?sslmode&p%61ssword=secret&a=b"),
+        std::string("postgresql://db1/shop/class?a=b&sslpassword=secret")})
+    EXPECT_EQ(data_path_shown(address).find("secret"), std::string::npos) << address;
+  EXPECT_EQ(data_path_shown("postgresql://u@db1:5433,db2/shop/class?a=b"),
+            "postgresql://u@db1:5433,db2/shop/class?a=b");
   EXPECT_EQ(data_path_with("data/4/KL", ".ver"), "data/4/KL.ver");
   EXPECT_EQ(data_path_directory("data/4/KL"), "data/4");
 }

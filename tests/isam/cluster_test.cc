@@ -3,6 +3,7 @@
 // refuses or comes back, other forms of addresses. A small server shared by all tests runs behind a
 // line that counts and cuts.
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -156,11 +157,13 @@ TEST_F(ClusterTest, SetsAreDoneTogetherOrNotAtAll) {
   play(second, "e7=7b r");
   // Whatever byte is the last to pass.
   for (std::uint64_t bytes = 0; bytes < 900; bytes += static_cast<unsigned>(amount(150, 7))) {
-    play(file, "w1x d2");
-    line->cut_after(bytes % 2 == 0 ? From::kClient : From::kServer, bytes);
-    EXPECT_EQ(error_of(isset(changes, locked)), 0) << isreason();
-    line->disarm();
-    play(file, "f=2b n=110");
+    for (const From side : {From::kClient, From::kServer}) {
+      play(file, "w1x d2");
+      line->cut_after(side, bytes);
+      EXPECT_EQ(error_of(isset(changes, locked)), 0) << isreason();
+      line->disarm();
+      play(file, "f=2b n=110");
+    }
   }
   EXPECT_EQ(ISCLOSE(second), 0);
   expect_sound_and_close(file);
@@ -187,6 +190,10 @@ TEST_F(ClusterTest, FilesChangeTheirNamesTogether) {
   };
   EXPECT_EQ(run_child(expect_locked), 0);
   EXPECT_EQ(ISCLOSE(file), 0);
+  const IsExchange missing[] = {{Kind::kRemove, at("file")},
+                                {Kind::kRename, at("none"), at("fresh")}};
+  EXPECT_EQ(error_of(isexchange(missing)), ENOENT);
+  EXPECT_NE(std::string(isreason()).find("there is no file none"), std::string::npos);
   EXPECT_EQ(error_of(isexchange(steps)), 0) << isreason();
   EXPECT_EQ(ISCLOSE(fresh), 0);
   std::vector<std::string> names;
@@ -201,6 +208,86 @@ TEST_F(ClusterTest, FilesChangeTheirNamesTogether) {
     play(renamed, found);
     EXPECT_EQ(ISCLOSE(renamed), 0);
   }
+}
+
+// A client that does a set, and then an exchange, ends after any byte of either side.
+TEST_F(ClusterTest, AClientThatEndsLeavesSetsAndExchangesWhole) {
+  using Kind = IsExchange::Kind;
+  ASSERT_EQ(ISCLOSE(build(kSharedMode)), 0);
+  ASSERT_EQ(ISCLOSE(ISBUILD(at("fresh").c_str(), 8, kPrimary, kSharedMode)), 0);
+  test_in_cluster(address("schema?reconnect=0"));
+  const auto client = [] {
+    const int file = ISOPEN(at("file").c_str(), kSharedMode);
+    const int fresh = ISOPEN(at("fresh").c_str(), kSharedMode);
+    const rlimit no_more{3, 3};  // descriptors, so no connection after the first one
+    EXPECT_EQ(setrlimit(RLIMIT_NOFILE, &no_more), 0);
+    const std::string one = record(1, 'x');
+    const std::string two = record(2, 'y');
+    const IsSetChange set[] = {{file, true, one.data()}, {fresh, false, two.data()}};
+    std::size_t locked = 0;
+    if (isset(set, locked) != 0 || ISCLOSE(file) != 0 || ISCLOSE(fresh) != 0) return;
+    const IsExchange exchange[] = {{Kind::kRename, at("file"), at("old")},
+                                   {Kind::kRename, at("fresh"), at("file")},
+                                   {Kind::kWriteText, at("file.ver"), {}, "2"}};
+    static_cast<void>(isexchange(exchange));
+  };
+  // Both files empty their records: "1x" or "2y" where the set is not, or is done.
+  const std::string direct = shared_server().address(database) + "/schema";
+  const auto contents = [&](const char* name) {
+    const int file = ISOPEN((direct + "/" + name).c_str(), kSharedMode);
+    EXPECT_GE(file, 0) << name << ": " << isreason();
+    std::string found = record(0);
+    const bool is_empty = ISREAD(file, found.data(), kIsFirst) != 0;
+    EXPECT_EQ(ISCLOSE(file), 0);
+    return is_empty ? std::string() : std::to_string(isld_int4(found.data())) + found[4];
+  };
+  SqlSession sql(shared_server().address(database));
+  const auto start_again = [&] {
+    sql.run(
+        "UPDATE schema.marigold_files SET name = number; UPDATE schema.marigold_files SET name = "
+        "CASE number WHEN 1 THEN 'file' ELSE 'fresh' END; DELETE FROM schema.marigold_texts;"
+        "DELETE FROM schema.f1; DELETE FROM schema.f2");
+    const int file = ISOPEN((direct + "/file").c_str(), kSharedMode);
+    play(file, "w1x");
+    EXPECT_EQ(ISCLOSE(file), 0);
+  };
+  const auto connections = [&] {
+    return sql.run("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database()");
+  };
+  std::array<int, 3> ends{};  // before the set, before the exchange, after it
+  const auto judge = [&] {
+    std::vector<std::string> names;
+    EXPECT_EQ(islist(direct, names), 0);
+    std::string text;
+    const bool is_exchanged = istext_read(direct + "/file.ver", text) == 0;
+    EXPECT_EQ(names, is_exchanged ? (std::vector<std::string>{"file", "old"})
+                                  : (std::vector<std::string>{"file", "fresh"}));
+    const std::string first = contents(is_exchanged ? "old" : "file");
+    EXPECT_EQ(contents(is_exchanged ? "file" : "fresh"), first.empty() ? "2y" : "");
+    EXPECT_TRUE(first == "1x" || first.empty()) << first;
+    EXPECT_TRUE(first.empty() || !is_exchanged);
+    ++ends[is_exchanged ? 2 : first.empty() ? 1 : 0];
+  };
+  for (const From side : {From::kClient, From::kServer}) {
+    std::uint64_t bytes = 0;
+    for (bool is_whole = false; !is_whole && !HasFailure();
+         bytes += static_cast<unsigned>(amount(97, 3))) {
+      SCOPED_TRACE(std::to_string(bytes));
+      start_again();
+      const std::string before = connections();
+      const std::uint64_t cuts = line->counts().cuts;
+      line->cut_after(side, bytes);
+      EXPECT_EQ(run_child(client), 0);
+      while (connections() != before)
+        sleep_us(1000);
+      is_whole = line->counts().cuts == cuts;
+      line->disarm();
+      judge();
+    }
+  }
+  EXPECT_GT(std::ranges::min(ends), 0);
+  std::printf("[ ends   ] %d before the set, %d before the exchange, %d after\n", ends[0], ends[1],
+              ends[2]);
 }
 
 TEST_F(ClusterTest, AForkedChildHasAConnectionOfItsOwn) {
@@ -256,6 +343,8 @@ TEST_F(ClusterTest, AddressesThatLeadNowhereAreTold) {
       {server + "/main/F?durability=some", kIsBadArgument, "durability has no such value"},
       {server + "/main/F?read_ahead=-1", kIsBadArgument, "read_ahead has no such value"},
       {server + "/main/F?password=secret", kIsBadArgument, password},
+      {server + "/main/F?p%61ssword=secret", kIsBadArgument, password},
+      {server + "/main/F?sslpassword=secret", kIsBadArgument, password},
       {"postgresql://anna:secret@host/shop/main/F", kIsBadArgument, password},
       {server, kIsBadArgument, none},
       {server + "/main", kIsBadArgument, none},
@@ -314,6 +403,27 @@ TEST_F(ClusterTest, AChangeIsDoneWhenItIsCommitted) {
   EXPECT_NE(std::string(isreason()).find("not at this hour"), std::string::npos);
   play(file, "e1=1x");
   EXPECT_EQ(ISCLOSE(file), 0);
+}
+
+// Everybody with the right can write anything into a table.
+TEST_F(ClusterTest, ARecordOfAnotherLengthIsDamage) {
+  const int built = build();
+  play(built, "w1x w2y w3z");
+  ASSERT_EQ(ISCLOSE(built), 0);
+  SqlSession sql(shared_server().address(database));
+  for (const char* const other : {"record || repeat('a', 100000)::bytea", "'\\x00'", "''"}) {
+    sql.run(std::string("UPDATE schema.f1 SET record = ") + other + " WHERE k1 = '\\x80000002'");
+    const int shared = ISOPEN(at("file").c_str(), kSharedMode);
+    play(shared, "e2=105 E2=105 f=1x n=105 l=3z p=105 e1=1x");
+    const int second = ISOPEN(at("file").c_str(), kSharedMode);
+    play(second, "E1=1x");
+    EXPECT_EQ(ISCLOSE(second), 0);
+    EXPECT_EQ(ISCLOSE(shared), 0);
+    const int alone = ISOPEN(at("file").c_str(), kExclusiveMode);
+    play(alone, "f=1x n=105");
+    EXPECT_NE(std::string(isreason()).find("wrong length"), std::string::npos);
+    EXPECT_EQ(ISCLOSE(alone), 0);
+  }
 }
 
 TEST_F(ClusterTest, NamesAreNeverSql) {
